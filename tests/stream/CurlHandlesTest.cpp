@@ -1,13 +1,13 @@
 // Real libcurl transfers, set up by applyCurlOptions, against the scripted
 // server on 127.0.0.1: what arrives through the write callback, what the
 // server was sent, and how transfers end.
-#include "ContentSniff.h"
 #include "CurlHandles.h"
+#include "ContentSniff.h"
 #include "HoldBuffer.h"
 #include "IcyDeinterleaver.h"
 #include "IcyTags.h"
-#include "TestHttpServer.h"
 #include "PlayListItem.h"
+#include "TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 struct Transfer
 {
     CURLcode code = CURLE_OK;
-    QByteArray bytes;        // everything the write callback got, header included
+    QByteArray bytes; // everything the write callback got, header included
     int blocks = 0;
     QStringList log;
     std::chrono::milliseconds elapsed{0};
@@ -105,7 +105,8 @@ protected:
     // After the transfer: the engine's sniff and strip on the hold buffer.
     SniffResult sniffAndStrip()
     {
-        const SniffResult r = sniffContent(QByteArrayView(sink.buf.data(), qsizetype(sink.buf.fill())));
+        const SniffResult r =
+            sniffContent(QByteArrayView(sink.buf.data(), qsizetype(sink.buf.fill())));
         if (r.stripLength > 0)
             sink.icy.stripHeader(sink.buf, r.stripLength, r.metaint);
         return r;
@@ -148,7 +149,8 @@ TEST_F(CurlTransfer, HttpReplyHeaderReachesTheWritePathAheadOfTheBody)
     EXPECT_EQ(r.code, ContentIcy);
     EXPECT_EQ(r.metaint, 8192);
     EXPECT_TRUE(audio() == kAudio);
-    EXPECT_EQ(queuedTexts(), (QStringList{"StreamTitle='First';", "StreamTitle='O'Brien; Second';"}));
+    EXPECT_EQ(queuedTexts(),
+              (QStringList{"StreamTitle='First';", "StreamTitle='O'Brien; Second';"}));
 
     PlayListItem item(server.url("/live"), "", "", "", "", "");
     item.icyHeader = r.header;
@@ -166,8 +168,8 @@ TEST_F(CurlTransfer, HttpReplyHeaderReachesTheWritePathAheadOfTheBody)
 
 TEST_F(CurlTransfer, IcyStatusLineArrivesAsBodyBytes)
 {
-    server.setRoute("/icy", Reply().send("ICY 200 OK\r\nicy-name: Y\r\nicy-metaint: 16000\r\n\r\n"
-                                         + icyInterleave(kAudio, 16000, kTexts)));
+    server.setRoute("/icy", Reply().send("ICY 200 OK\r\nicy-name: Y\r\nicy-metaint: 16000\r\n\r\n" +
+                                         icyInterleave(kAudio, 16000, kTexts)));
     const Transfer t = run(streamOptions(server.url("/icy")));
     EXPECT_EQ(t.code, CURLE_OK);
     EXPECT_TRUE(t.bytes.startsWith("ICY 200 OK\r\n"));
@@ -182,8 +184,8 @@ TEST_F(CurlTransfer, IcyStatusLineArrivesAsBodyBytes)
 TEST_F(CurlTransfer, TrickleOfOneBytePerTickIsDeinterleavedExactly)
 {
     const QByteArray small = testNoise(600, 4);
-    const QByteArray wire = "ICY 200 OK\r\nicy-metaint: 100\r\n\r\n"
-                            + icyInterleave(small, 100, {{1, "StreamTitle='t';"}});
+    const QByteArray wire = "ICY 200 OK\r\nicy-metaint: 100\r\n\r\n" +
+                            icyInterleave(small, 100, {{1, "StreamTitle='t';"}});
     // The header in one piece so that the sniff can read it first; the
     // body one byte per tick.
     const qsizetype hdr = wire.indexOf("\r\n\r\n") + 4;
@@ -208,8 +210,8 @@ TEST_F(CurlTransfer, ErrorStatusesAndBrokenReplies)
     EXPECT_EQ(t.code, CURLE_HTTP_RETURNED_ERROR);
     EXPECT_EQ(transferErrorText(t.code, nullptr), QString::fromUtf8(curl_easy_strerror(t.code)));
 
-    server.setRoute("/cut", Reply::make("HTTP/1.0 200 OK", {{"Content-Length", "1000"}},
-                                        testNoise(500)));
+    server.setRoute("/cut",
+                    Reply::make("HTTP/1.0 200 OK", {{"Content-Length", "1000"}}, testNoise(500)));
     t = run(streamOptions(server.url("/cut")));
     EXPECT_EQ(t.code, CURLE_PARTIAL_FILE);
 
@@ -251,7 +253,8 @@ TEST_F(CurlTransfer, RedirectLoopEndsAfterEightRedirections)
 
 TEST_F(CurlTransfer, CredentialsDoNotFollowARedirectToAnotherHost)
 {
-    const QByteArray elsewhere = QStringLiteral("http://localhost:%1/final").arg(server.port()).toUtf8();
+    const QByteArray elsewhere =
+        QStringLiteral("http://localhost:%1/final").arg(server.port()).toUtf8();
     server.setRoute("/auth", Reply::redirect(elsewhere));
     server.setRoute("/final", Reply::make("HTTP/1.0 200 OK", {}, "x"));
     const QString url = QStringLiteral("http://user:secret@127.0.0.1:%1/auth").arg(server.port());
@@ -267,9 +270,10 @@ TEST_F(CurlTransfer, CredentialsDoNotFollowARedirectToAnotherHost)
 TEST_F(CurlTransfer, ChunkedNoiseArrivesWhole)
 {
     const QByteArray noise = testNoise(400 * 1024, 17);
-    server.setRoute("/noise", Reply::make("HTTP/1.1 200 OK",
-                                          {{"Transfer-Encoding", "chunked"}, {"Connection", "close"}},
-                                          httpChunked(noise, 7000)));
+    server.setRoute("/noise",
+                    Reply::make("HTTP/1.1 200 OK",
+                                {{"Transfer-Encoding", "chunked"}, {"Connection", "close"}},
+                                httpChunked(noise, 7000)));
     const Transfer t = run(streamOptions(server.url("/noise")));
     EXPECT_EQ(t.code, CURLE_OK);
     const SniffResult r = sniffAndStrip();
@@ -283,13 +287,15 @@ TEST_F(CurlTransfer, PlaylistBodiesAreRecognised)
     const QByteArray pls = "[playlist]\nNumberOfEntries=1\nFile1=http://127.0.0.1/a\n";
     const QByteArray m3u = "#EXTM3U\n#EXTINF:-1,A\nhttp://127.0.0.1/a\n";
     const QByteArray list = "http://127.0.0.1/a\nhttp://127.0.0.1/b\n";
-    server.setRoute("/pls", Reply::make("HTTP/1.0 200 OK", {{"Content-Type", "audio/x-scpls"}}, pls));
+    server.setRoute("/pls",
+                    Reply::make("HTTP/1.0 200 OK", {{"Content-Type", "audio/x-scpls"}}, pls));
     server.setRoute("/m3u", Reply::make("HTTP/1.0 200 OK", {}, m3u));
     server.setRoute("/list", Reply::make("HTTP/1.0 200 OK", {}, list));
     server.setRoute("/bare", Reply().send(pls));
-    const std::pair<const char *, int> cases[] = {
-        {"/pls", ContentPlsWithHeader}, {"/m3u", ContentM3uWithHeader},
-        {"/list", ContentUrlList},      {"/bare", ContentPls}};
+    const std::pair<const char *, int> cases[] = {{"/pls", ContentPlsWithHeader},
+                                                  {"/m3u", ContentM3uWithHeader},
+                                                  {"/list", ContentUrlList},
+                                                  {"/bare", ContentPls}};
     for (const auto &[path, code] : cases) {
         sink = StreamSink();
         const Transfer t = run(streamOptions(server.url(path)));
@@ -344,10 +350,10 @@ TEST(StallGuard, OnlyTimeWhileAbleToTakeDataCounts)
     const Clock::time_point t0 = Clock::now();
     g.restart(t0);
     EXPECT_FALSE(g.check(0, t0 + 9s));
-    EXPECT_FALSE(g.check(100, t0 + 9s));     // bytes: the clock starts again
+    EXPECT_FALSE(g.check(100, t0 + 9s)); // bytes: the clock starts again
     EXPECT_FALSE(g.check(100, t0 + 18s));
     g.setWaitingForRoom(true, t0 + 18s);
-    EXPECT_FALSE(g.check(100, t0 + 60s));    // waiting for room: no stall
+    EXPECT_FALSE(g.check(100, t0 + 60s)); // waiting for room: no stall
     g.setWaitingForRoom(false, t0 + 60s);
     EXPECT_FALSE(g.check(100, t0 + 69s));
     EXPECT_FALSE(g.fired());

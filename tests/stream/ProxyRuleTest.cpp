@@ -8,9 +8,12 @@
 TEST(ProxyRule, PortOfAUrl)
 {
     const std::pair<const char *, int> cases[] = {
-        {"http://host/x", 80},          {"https://host/x", 80},
-        {"http://host:8000/x", 8000},   {"http://host:8000", 8000},
-        {"http://host:8080/a:99/", 8080}, {"http://user:123@host/", 123},
+        {"http://host/x", 80},
+        {"https://host/x", 80},
+        {"http://host:8000/x", 8000},
+        {"http://host:8000", 8000},
+        {"http://host:8080/a:99/", 8080},
+        {"http://user:123@host/", 123},
         {"http://host:99999999999/", -1},
     };
     for (const auto &[url, port] : cases)
@@ -28,13 +31,10 @@ TEST(ProxyRule, WhichTransfersUseTheProxy)
         bool viaProxy;
     };
     const Case cases[] = {
-        {"http://host:8000/stream", false},
-        {"http://host/stream", true},
-        {"https://host/stream", true},
-        {"http://host:8080/", true},
-        {"ftp://host/file", false},
-        {"ftps://host:80/file", false},
-        {"HTTP://host/stream", false},   // the scheme test is case-sensitive
+        {"http://host:8000/stream", false}, {"http://host/stream", true},
+        {"https://host/stream", true},      {"http://host:8080/", true},
+        {"ftp://host/file", false},         {"ftps://host:80/file", false},
+        {"HTTP://host/stream", false}, // the scheme test is case-sensitive
         {"file:///tmp/x", false},
     };
     for (const Case &c : cases)
